@@ -182,76 +182,59 @@ void TestPortalRules::portalOrigin_data()
 {
     QTest::addColumn<QString>("portal");
     QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("page"); // the page offering url
     QTest::addColumn<QString>("origin"); // what the log names
     QTest::addColumn<bool>("fromPortal");
 
     const QString portal = QStringLiteral("https://portal.example:8443/?username=u&password=p");
-    const QString portalPage = QStringLiteral("https://portal.example:8443/list");
     QTest::addRow("path and query differ") << portal << "https://portal.example:8443/desktops/a.rdp?id=1"
-                                           << portalPage << "https://portal.example:8443" << true;
-    QTest::addRow("host in another case") << portal << "https://PORTAL.Example:8443/a.rdp" << portalPage
+                                           << "https://portal.example:8443" << true;
+    QTest::addRow("host in another case") << portal << "https://PORTAL.Example:8443/a.rdp"
                                           << "https://portal.example:8443" << true;
     QTest::addRow("default port written out") << "https://Portal.example/"
                                               << "https://portal.example:443/a.rdp"
-                                              << ""
                                               << "https://portal.example:443" << true;
     QTest::addRow("default port left out") << "http://10.0.0.5:80"
                                            << "HTTP://10.0.0.5/a.rdp"
-                                           << ""
                                            << "http://10.0.0.5:80" << true;
-    QTest::addRow("other port") << portal << "https://portal.example:8444/a.rdp" << portalPage
+    QTest::addRow("other port") << portal << "https://portal.example:8444/a.rdp"
                                 << "https://portal.example:8444" << false;
-    QTest::addRow("other scheme") << portal << "http://portal.example:8443/a.rdp" << portalPage
+    QTest::addRow("other scheme") << portal << "http://portal.example:8443/a.rdp"
                                   << "http://portal.example:8443" << false;
-    QTest::addRow("other host") << portal << "https://other.example:8443/a.rdp" << portalPage
+    QTest::addRow("other host") << portal << "https://other.example:8443/a.rdp"
                                 << "https://other.example:8443" << false;
-    QTest::addRow("portal name inside another")
-        << portal << "https://portal.example.other.example:8443/a.rdp" << portalPage
-        << "https://portal.example.other.example:8443" << false;
+    QTest::addRow("portal name inside another") << portal << "https://portal.example.other.example:8443/a.rdp"
+                                                << "https://portal.example.other.example:8443" << false;
     QTest::addRow("portal as user name") << portal << "https://portal.example:8443@other.example/a.rdp"
-                                         << portalPage << "https://other.example:443" << false;
+                                         << "https://other.example:443" << false;
     QTest::addRow("IPv6") << "https://[::1]:8443"
                           << "https://[0:0::1]:8443/a.rdp"
-                          << ""
                           << "https://[::1]:8443" << true;
     QTest::addRow("blob of the portal") << portal << "blob:https://portal.example:8443/0f1e-22"
-                                        << "https://other.example/"
                                         << "https://portal.example:8443" << true;
-    QTest::addRow("blob of another site") << portal << "blob:https://other.example:8443/0f1e-22" << portalPage
+    QTest::addRow("blob of another site") << portal << "blob:https://other.example:8443/0f1e-22"
                                           << "https://other.example:8443" << false;
-    QTest::addRow("blob without origin") << portal << "blob:null/0f1e-22" << portalPage << "" << false;
-    QTest::addRow("data on a portal page")
-        << portal << "data:application/x-rdp,use%20gfx:i:1" << portalPage << "" << true;
-    QTest::addRow("data on another page") << portal << "data:application/x-rdp,use%20gfx:i:1"
-                                          << "https://other.example:8443/"
-                                          << "" << false;
-    QTest::addRow("data on a blob page of the portal") << portal << "data:,x"
-                                                       << "blob:https://portal.example:8443/9a"
-                                                       << "" << true;
-    QTest::addRow("data without page") << portal << "data:,x"
-                                       << ""
-                                       << "" << false;
-    QTest::addRow("file") << portal << "file:///tmp/a.rdp" << portalPage << "" << false;
+    QTest::addRow("blob without origin") << portal << "blob:null/0f1e-22"
+                                         << "" << false;
+    // No engine says which frame offered a data: address, so none is the portal's.
+    QTest::addRow("data") << portal << "data:application/x-rdp,use%20gfx:i:1"
+                          << "" << false;
+    QTest::addRow("data in capitals") << portal << "DATA:,x"
+                                      << "" << false;
+    QTest::addRow("file") << portal << "file:///tmp/a.rdp"
+                          << "" << false;
     QTest::addRow("no portal yet") << ""
                                    << "https://portal.example:8443/a.rdp"
-                                   << ""
                                    << "https://portal.example:8443" << false;
-    QTest::addRow("no portal, data on an empty page") << ""
-                                                      << "data:,x"
-                                                      << ""
-                                                      << "" << false;
 }
 
 void TestPortalRules::portalOrigin()
 {
     QFETCH(QString, portal);
     QFETCH(QString, url);
-    QFETCH(QString, page);
     QFETCH(QString, origin);
     QFETCH(bool, fromPortal);
     QCOMPARE(originOf(QUrl(url)), origin);
-    QCOMPARE(isPortalOrigin(QUrl(url), QUrl(portal), QUrl(page)), fromPortal);
+    QCOMPARE(isPortalOrigin(QUrl(url), QUrl(portal)), fromPortal);
 }
 
 QTEST_GUILESS_MAIN(TestPortalRules)
